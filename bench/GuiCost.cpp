@@ -12,7 +12,7 @@
 // redrawn, into an image), without a display, and prints the processor time
 // per move: a repeatable figure for the drawing alone.
 //
-//   vantoril-gui-cost [--seconds S] [--rounds N] [--only empty-window|meter-still|meter-moving]
+//   vantoril-gui-cost [--seconds S] [--rounds N] [--only empty-window|panel-timers|meter-still|meter-moving]
 //   vantoril-gui-cost --draw N
 #include "editor/VantorilAudioProcessorEditor.h"
 #include "processor/VantorilAudioProcessor.h"
@@ -93,6 +93,7 @@ private:
 enum class Case
 {
     emptyWindow,
+    panelTimers,
     meterStill,
     meterMoving
 };
@@ -108,15 +109,34 @@ struct EmptyContent : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
 };
 
+// The same window content with the panel's meter and refresh timers running
+// idle callbacks.
+struct TimedContent : EmptyContent, juce::MultiTimer
+{
+    TimedContent()
+    {
+        startTimer (0, 50);
+        startTimer (1, 5);
+    }
+    ~TimedContent() override
+    {
+        stopTimer (0);
+        stopTimer (1);
+    }
+    void timerCallback (int) override {}
+};
+
 class Measurement
 {
 public:
-    explicit Measurement (Case c) : moving (c != Case::meterStill)
+    explicit Measurement (Case c) : moving (c == Case::meterMoving)
     {
         processor.setNormalisedValue (vantoril::params::threshold, 0.3f);
         processor.prepareToPlay (48000.0, 512);
         if (c == Case::emptyWindow)
             window.setContentOwned (new EmptyContent(), true);
+        else if (c == Case::panelTimers)
+            window.setContentOwned (new TimedContent(), true);
         else
             window.setContentOwned (processor.createEditor(), true);
         window.setVisible (true);
@@ -226,7 +246,8 @@ public:
             else if (args[i] == "--seconds")
                 seconds = args[i + 1].getDoubleValue();
             else if (args[i] == "--only")
-                valid = (onlyCase = juce::StringArray (caseNames, 3).indexOf (args[i + 1].replaceCharacter ('-', ' '))) >= 0;
+                valid =
+                    (onlyCase = juce::StringArray (caseNames, numCases).indexOf (args[i + 1].replaceCharacter ('-', ' '))) >= 0;
             else if (args[i] == "--rounds")
                 rounds = args[i + 1].getIntValue();
             else
@@ -235,7 +256,8 @@ public:
         if (! valid || seconds <= 0.0 || rounds < 1 || rounds > 100)
         {
             std::fprintf (stderr,
-                          "usage: vantoril-gui-cost [--seconds S] [--rounds N] [--only empty-window|meter-still|meter-moving] | "
+                          "usage: vantoril-gui-cost [--seconds S] [--rounds N] [--only "
+                          "empty-window|panel-timers|meter-still|meter-moving] | "
                           "--draw N\n");
             setApplicationReturnValue (2);
             quit();
@@ -256,13 +278,14 @@ public:
     void shutdown() override { measurement = nullptr; }
 
 private:
-    static constexpr const char* caseNames[3] = { "empty window", "meter still", "meter moving" };
+    static constexpr int numCases = 4;
+    static constexpr const char* caseNames[numCases] = { "empty window", "panel timers", "meter still", "meter moving" };
 
     // The three cases take turns, so that a slow drift of the machine's load
     // falls on all of them; the medians are printed.
     void run (int index)
     {
-        const int c = onlyCase >= 0 ? onlyCase : index % 3;
+        const int c = onlyCase >= 0 ? onlyCase : index % numCases;
         measurement = std::make_unique<Measurement> (static_cast<Case> (c));
         juce::Timer::callAfterDelay (1000, [this] { measurement->start(); });
         juce::Timer::callAfterDelay (1000 + static_cast<int> (seconds * 1000.0),
@@ -271,10 +294,10 @@ private:
                                          const double result = measurement->percentOfCore();
                                          measurement = nullptr;
                                          results[c].push_back (result);
-                                         std::printf ("round %d, %-12s %5.2f %%\n", index / (onlyCase >= 0 ? 1 : 3) + 1,
+                                         std::printf ("round %d, %-12s %5.2f %%\n", index / (onlyCase >= 0 ? 1 : numCases) + 1,
                                                       caseNames[c], result);
                                          std::fflush (stdout);
-                                         if (index + 1 < (onlyCase >= 0 ? 1 : 3) * rounds)
+                                         if (index + 1 < (onlyCase >= 0 ? 1 : numCases) * rounds)
                                          {
                                              run (index + 1);
                                              return;
@@ -291,13 +314,21 @@ private:
         return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
     }
 
-    // Per-round differences to the empty window of the same round.
-    std::vector<double> beyondWindow (int c) const
+    // Per-round differences of one case to another of the same round.
+    std::vector<double> beyond (int c, int base) const
     {
         std::vector<double> d;
         for (size_t i = 0; i < results[c].size(); ++i)
-            d.push_back (results[c][i] - results[0][i]);
+            d.push_back (results[c][i] - results[base][i]);
         return d;
+    }
+
+    void printDifference (int c, int base) const
+    {
+        const auto d = beyond (c, base);
+        const auto [lowest, highest] = std::minmax_element (d.begin(), d.end());
+        std::printf ("%-13s %5.2f %% of a core beyond the %s (median; %.2f to %.2f)\n", caseNames[c], median (d), caseNames[base],
+                     *lowest, *highest);
     }
 
     void report() const
@@ -312,23 +343,21 @@ private:
                          median (results[onlyCase]), rounds);
             return;
         }
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < numCases; ++c)
             std::printf ("%-13s %5.2f %% of a core besides the audio (median of %d)\n", caseNames[c], median (results[c]),
                          rounds);
-        for (int c = 1; c < 3; ++c)
-        {
-            const auto d = beyondWindow (c);
-            const auto [lowest, highest] = std::minmax_element (d.begin(), d.end());
-            std::printf ("the editor, %-12s %5.2f %% of a core beyond the empty window (median; %.2f to %.2f)\n", caseNames[c],
-                         median (d), *lowest, *highest);
-        }
+        for (int c = 1; c < numCases; ++c)
+            printDifference (c, 0);
+        // What the editor costs besides the framework's timer service at the panel's rates.
+        for (int c = 2; c < numCases; ++c)
+            printDifference (c, 1);
         std::fflush (stdout);
     }
 
     double seconds = 10.0;
     int rounds = 3;
     int onlyCase = -1;
-    std::vector<double> results[3];
+    std::vector<double> results[numCases];
     std::unique_ptr<Measurement> measurement;
 };
 } // namespace

@@ -122,6 +122,17 @@ juce::Rectangle<int> findOpaqueFaceArea()
     return best.reduced (1);
 }
 
+// The face within its opaque area as an RGB picture: drawn one picture pixel
+// per physical pixel, it is copied where the full picture would be blended,
+// with the same result since every pixel there is opaque.
+const juce::Image& opaqueFace()
+{
+    static const auto picture = vantoril::artwork::meterFace (vantoril::artwork::Resolution::normal)
+                                    .getClippedImage (ZDQVuMeter::getOpaqueArea())
+                                    .convertedToFormat (juce::Image::RGB);
+    return picture;
+}
+
 const GlassCover& glassCover()
 {
     static const GlassCover cover;
@@ -165,6 +176,33 @@ juce::Rectangle<int> visibleNeedleBox (float level, float length, bool withShado
 juce::Rectangle<int> ZDQVuMeter::getOpaqueArea()
 {
     static const auto area = findOpaqueFaceArea();
+    return area;
+}
+
+const juce::RectangleList<int>& ZDQVuMeter::getGlassDrawnArea()
+{
+    static const auto area = []
+    {
+        juce::RectangleList<int> drawn;
+        const auto glass = vantoril::artwork::meterGlass (vantoril::artwork::Resolution::normal);
+        if (! glass.isValid())
+            return drawn;
+        const juce::Image::BitmapData data (glass, juce::Image::BitmapData::readOnly);
+        auto clear = [&] (int x, int y) { return data.getPixelColour (x, y).getAlpha() == 0; };
+        for (int y = 0; y < glass.getHeight(); ++y)
+            for (int x = 0; x < glass.getWidth();)
+            {
+                while (x < glass.getWidth() && clear (x, y))
+                    ++x;
+                const int start = x;
+                while (x < glass.getWidth() && ! clear (x, y))
+                    ++x;
+                if (x > start)
+                    drawn.addWithoutMerging ({ start, y, x - start, 1 });
+            }
+        drawn.consolidate();
+        return drawn;
+    }();
     return area;
 }
 
@@ -222,12 +260,29 @@ void ZDQVuMeter::paintButton (juce::Graphics& g, bool, bool)
 {
     const float px = geo::meterPivotX, py = geo::meterPivotY;
 
-    // Scaled-up contexts get the double-resolution pictures.
+    // Scaled-up contexts get the double-resolution pictures. Drawn one picture
+    // pixel per physical pixel, the face's opaque area is copied and the glass
+    // left out where it is clear: the same pixels at less than half the cost
+    // of blending both pictures over the whole redrawn area.
     const auto resolution = vantoril::artwork::resolutionFor (g);
     const bool doubled = resolution == vantoril::artwork::Resolution::doubled;
+    const bool pixelForPixel = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
 
     g.setColour (juce::Colours::black);
-    vantoril::artwork::drawAt (g, doubled ? vantoril::artwork::meterFace (resolution) : faceImage, resolution, 0, 0);
+    if (doubled)
+        vantoril::artwork::drawAt (g, vantoril::artwork::meterFace (resolution), resolution, 0, 0);
+    else if (pixelForPixel)
+    {
+        const auto opaque = getOpaqueArea();
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.excludeClipRegion (opaque);
+            vantoril::artwork::drawAt (g, faceImage, resolution, 0, 0);
+        }
+        vantoril::artwork::drawAt (g, opaqueFace(), resolution, opaque.getX(), opaque.getY());
+    }
+    else
+        vantoril::artwork::drawAt (g, faceImage, resolution, 0, 0);
 
     const float theta = geo::meterAngle (level);
 
@@ -262,5 +317,13 @@ void ZDQVuMeter::paintButton (juce::Graphics& g, bool, bool)
         g.restoreState();
     }
 
-    vantoril::artwork::drawAt (g, doubled ? vantoril::artwork::meterGlass (resolution) : glassImage, resolution, 0, 0);
+    if (doubled)
+        vantoril::artwork::drawAt (g, vantoril::artwork::meterGlass (resolution), resolution, 0, 0);
+    else
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (pixelForPixel)
+            g.reduceClipRegion (getGlassDrawnArea());
+        vantoril::artwork::drawAt (g, glassImage, resolution, 0, 0);
+    }
 }

@@ -19,6 +19,10 @@ public:
     // nothing behind the meter shows there.
     static juce::Rectangle<int> getOpaqueArea();
 
+    // Where the glass has pixels that are not fully transparent, in rows of
+    // one pixel at normal resolution: elsewhere drawing it changes nothing.
+    static const juce::RectangleList<int>& getGlassDrawnArea();
+
     float getLevel() const noexcept { return level; }
     float getPeakLevel() const noexcept { return peakLevel; }
     float getPeakFallStep() const noexcept { return peakFallStep; }

@@ -373,6 +373,33 @@ TEST_F (Gui, MeterRedrawsOnlyWhereTheNeedlesMove)
     }
 }
 
+// Drawn pixel for pixel, the meter copies its face's opaque area and leaves the
+// glass out where it is clear: both give the pixels that blending the whole
+// pictures gives only if those areas really are opaque and clear.
+TEST_F (Gui, MeterDrawingShortcutsMatchThePictures)
+{
+    const auto face = art::meterFace();
+    const auto opaque = ZDQVuMeter::getOpaqueArea();
+    ASSERT_GT (opaque.getWidth() * opaque.getHeight(), 300 * 300 / 2);
+    for (int y = opaque.getY(); y < opaque.getBottom(); ++y)
+        for (int x = opaque.getX(); x < opaque.getRight(); ++x)
+            ASSERT_EQ (face.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
+
+    const auto glass = art::meterGlass();
+    const auto& drawn = ZDQVuMeter::getGlassDrawnArea();
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+        {
+            if (! drawn.containsPoint ({ x, y }))
+            {
+                ASSERT_EQ (glass.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+            }
+        }
+    // The bezel is drawn, the clear middle of the window is not.
+    EXPECT_TRUE (drawn.containsPoint ({ 20, 150 }));
+    EXPECT_FALSE (drawn.containsPoint ({ 150, 120 }));
+}
+
 //==============================================================================
 // Pictures
 
