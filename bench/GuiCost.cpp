@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -50,7 +51,14 @@ public:
         stop = true;
         thread.join();
     }
-    double cpu() const { return cpuUsed.load(); }
+    // All the processor time the audio thread has used, read from another
+    // thread: its blocks and also its sleeping and waking between them, which
+    // the window does not cause either.
+    double cpu()
+    {
+        clockid_t clock {};
+        return pthread_getcpuclockid (thread.native_handle(), &clock) == 0 ? cpuSeconds (clock) : 0.0;
+    }
 
 private:
     void run()
@@ -61,7 +69,6 @@ private:
         juce::MidiBuffer midi;
         long frame = 0;
         auto next = std::chrono::steady_clock::now();
-        const double start = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
         while (! stop)
         {
             for (int i = 0; i < block; ++i, ++frame)
@@ -74,7 +81,6 @@ private:
                 buffer.setSample (1, i, sample);
             }
             processor.processBlock (buffer, midi);
-            cpuUsed = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - start;
             next += std::chrono::microseconds (static_cast<long> (1e6 * block / rate));
             std::this_thread::sleep_until (next);
         }
@@ -83,7 +89,6 @@ private:
     VantorilAudioProcessor& processor;
     const bool moving;
     std::atomic<bool> stop { false };
-    std::atomic<double> cpuUsed { 0.0 };
     std::thread thread;
 };
 
