@@ -286,7 +286,7 @@ private:
     static constexpr int numCases = 4;
     static constexpr const char* caseNames[numCases] = { "empty window", "panel timers", "meter still", "meter moving" };
 
-    // The three cases take turns, so that a slow drift of the machine's load
+    // The cases take turns, so that a slow drift of the machine's load
     // falls on all of them; the medians are printed.
     void run (int index)
     {

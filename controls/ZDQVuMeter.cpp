@@ -266,23 +266,17 @@ void ZDQVuMeter::paintButton (juce::Graphics& g, bool, bool)
     // of blending both pictures over the whole redrawn area.
     const auto resolution = vantoril::artwork::resolutionFor (g);
     const bool doubled = resolution == vantoril::artwork::Resolution::doubled;
-    const bool pixelForPixel = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const bool pixelForPixel = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f; // so not doubled
 
     g.setColour (juce::Colours::black);
-    if (doubled)
-        vantoril::artwork::drawAt (g, vantoril::artwork::meterFace (resolution), resolution, 0, 0);
-    else if (pixelForPixel)
     {
-        const auto opaque = getOpaqueArea();
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.excludeClipRegion (opaque);
-            vantoril::artwork::drawAt (g, faceImage, resolution, 0, 0);
-        }
-        vantoril::artwork::drawAt (g, opaqueFace(), resolution, opaque.getX(), opaque.getY());
+        juce::Graphics::ScopedSaveState state (g);
+        if (pixelForPixel)
+            g.excludeClipRegion (getOpaqueArea());
+        vantoril::artwork::drawAt (g, doubled ? vantoril::artwork::meterFace (resolution) : faceImage, resolution, 0, 0);
     }
-    else
-        vantoril::artwork::drawAt (g, faceImage, resolution, 0, 0);
+    if (pixelForPixel)
+        vantoril::artwork::drawAt (g, opaqueFace(), resolution, getOpaqueArea().getX(), getOpaqueArea().getY());
 
     const float theta = geo::meterAngle (level);
 
@@ -317,13 +311,8 @@ void ZDQVuMeter::paintButton (juce::Graphics& g, bool, bool)
         g.restoreState();
     }
 
-    if (doubled)
-        vantoril::artwork::drawAt (g, vantoril::artwork::meterGlass (resolution), resolution, 0, 0);
-    else
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        if (pixelForPixel)
-            g.reduceClipRegion (getGlassDrawnArea());
-        vantoril::artwork::drawAt (g, glassImage, resolution, 0, 0);
-    }
+    juce::Graphics::ScopedSaveState state (g);
+    if (pixelForPixel)
+        g.reduceClipRegion (getGlassDrawnArea());
+    vantoril::artwork::drawAt (g, doubled ? vantoril::artwork::meterGlass (resolution) : glassImage, resolution, 0, 0);
 }
