@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if ! defined(VANTORIL_KERNEL_NAMESPACE) || ! defined(VANTORIL_KERNEL_LANES) || ! defined(VANTORIL_KERNEL_TARGET)
 #error "define VANTORIL_KERNEL_NAMESPACE, VANTORIL_KERNEL_LANES and VANTORIL_KERNEL_TARGET before including this file"
@@ -712,12 +713,13 @@ VANTORIL_KERNEL_INLINE void processChannels (KernelChannel* channels, int numSam
     CurveWork curveWork[ringSize];
     OutputWork outputWork[ringSize];
 
-    for (int t = 0; t < numVectors + lagLast; ++t)
+    // One pass of the pipeline. Between the pipeline's start and the block's
+    // last vector every stage has a whole vector of frames: those passes are
+    // `steady` (a compile-time flag), with no checks of the block's bounds.
+    auto pass = [&] (int t, auto steadyFlag) VANTORIL_KERNEL_LAMBDA
     {
+        constexpr bool steady = decltype (steadyFlag)::value;
         const int tAB = t, tC = t - lagC, tD = t - lagD;
-        // Between the pipeline's start and the block's last vector every stage
-        // has a whole vector of frames.
-        const bool steady = t >= lagLast && t < numVectors - 1;
         const int nAB = steady ? framesPerVector : (valid (tAB) ? framesIn (tAB) : 0);
         const int nC = steady ? framesPerVector : (valid (tC) ? framesIn (tC) : 0);
         const int nD = steady ? framesPerVector : (valid (tD) ? framesIn (tD) : 0);
@@ -931,7 +933,17 @@ VANTORIL_KERNEL_INLINE void processChannels (KernelChannel* channels, int numSam
         }
         if (! (spreadSteps && fullPass))
             runSteps (0, numSteps);
-    }
+    };
+
+    const int numPasses = numVectors + lagLast;
+    const int steadyEnd = numVectors - 1 > lagLast ? numVectors - 1 : lagLast;
+    int t = 0;
+    for (; t < lagLast; ++t)
+        pass (t, std::false_type {});
+    for (; t < steadyEnd; ++t)
+        pass (t, std::true_type {});
+    for (; t < numPasses; ++t)
+        pass (t, std::false_type {});
 
     // Back into the channels and filters.
     for (int lane = 0; lane < numChannels; ++lane)
