@@ -318,14 +318,14 @@ VANTORIL_KERNEL_INLINE void splitMantissa (VD x, VD& m, VD& e) noexcept
     m = (VD) _mm512_getmant_pd ((__m512d) x, _MM_MANT_NORM_p75_1p5, _MM_MANT_SIGN_src);
     e = (VD) _mm512_getexp_pd ((__m512d) x) - (VD) _mm512_getexp_pd ((__m512d) m);
 #else
+    // The bits of x less those of 0.75 carry e in the exponent field; e + 1023
+    // there (never negative for normal x) becomes a double through the
+    // mantissa of 2^52, and taking e out of x's exponent leaves m.
     const VU bits = bitCast<VU> (x);
-    const VD m1 = bitCast<VD> ((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL); // [1, 2)
-    // The exponent as a double: placed in the mantissa of 2^52, which is then
-    // subtracted with the bias (x is positive, so no sign bit).
-    const VD e1 = bitCast<VD> ((bits >> 52) | 0x4330000000000000ULL) - (0x1p52 + 1023.0);
-    const VL upper = m1 >= 1.5;
-    m = upper ? m1 * 0.5 : m1;
-    e = upper ? e1 + 1.0 : e1;
+    const VU biased = bits - (0x3fe8000000000000ULL - (1023ULL << 52));
+    const VU exponentField = biased & 0xfff0000000000000ULL;
+    m = bitCast<VD> (bits - exponentField + (1023ULL << 52));
+    e = bitCast<VD> ((biased >> 52) | 0x4330000000000000ULL) - (0x1p52 + 1023.0);
 #endif
 }
 
