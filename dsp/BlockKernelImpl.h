@@ -703,10 +703,15 @@ VANTORIL_KERNEL_INLINE void processChannels (KernelChannel* channels, int numSam
     // c4) unless both are zero; the identity section's output is its finite input.
     auto showsOverflow = [] (const LowCutState& c) { return ! c.run || c.c3 != 0.0f || c.c4 != 0.0f; };
     const bool filterShowsOverflow = showsOverflow (*lowCuts[0]) && showsOverflow (*lowCuts[1]);
+    // x - x is 0 for finite x and NaN otherwise.
     auto historyFinite = [&]() VANTORIL_KERNEL_LAMBDA
     {
-        const I4 finite = (absolute4 (fv1) <= maxFloat) & (absolute4 (fv2) <= maxFloat);
-        return (finite[0] & finite[1] & finite[2] & finite[3]) != 0;
+        const F4 probe = (fv1 - fv1) + (fv2 - fv2);
+#if defined(VANTORIL_KERNEL_NEON)
+        return vminvq_u32 (vceqq_f32 ((float32x4_t) probe, (float32x4_t) probe)) != 0;
+#else
+        return _mm_movemask_ps (_mm_cmpunord_ps ((__m128) probe, (__m128) probe)) == 0;
+#endif
     };
     const L4 levelLanes = { -1, -1, 0, 0 }, gainLanes = { 0, 0, -1, -1 };
 
