@@ -624,8 +624,9 @@ VANTORIL_KERNEL_INLINE void outputEnd (const OutputWork& o, float* l, float* r, 
 
 // The block for Ch channels (1 or 2). The recursions keep channel 0 in lane 0
 // and channel 1 in lane 1 of their registers; a mono block's lane 1 runs on
-// silence with a filter of its own and is never written back.
-template <int Ch>
+// silence with a filter of its own and is never written back. Without
+// LowCut no lane's low cut runs: the side chain goes to the detector as it is.
+template <int Ch, bool LowCut>
 VANTORIL_KERNEL_INLINE void processChannels (KernelChannel* channels, int numSamples, const BlockSettings& settings) noexcept
 {
     constexpr int numChannels = Ch;
@@ -775,11 +776,18 @@ VANTORIL_KERNEL_INLINE void processChannels (KernelChannel* channels, int numSam
                     in = F4 { side[2 * i], side[2 * i + 1], 0.0f, 0.0f };
                 else
                     in = F4 { side[i], 0.0f, 0.0f, 0.0f };
-                const F4 out = c0 * in + fv1;
-                fv1 = c1 * in - c3 * out + fv2;
-                fv2 = c2 * in - c4 * out;
-                const F4 filtered = ! checkFilter || absolute4 (out) <= maxFloat ? out : F4 {};
-                side2 = widenLow (filtered);
+                if constexpr (LowCut)
+                {
+                    const F4 out = c0 * in + fv1;
+                    fv1 = c1 * in - c3 * out + fv2;
+                    fv2 = c2 * in - c4 * out;
+                    const F4 filtered = ! checkFilter || absolute4 (out) <= maxFloat ? out : F4 {};
+                    side2 = widenLow (filtered);
+                }
+                else
+                {
+                    side2 = widenLow (in);
+                }
             }
             if (gainNow)
             {
@@ -913,7 +921,7 @@ VANTORIL_KERNEL_INLINE void processChannels (KernelChannel* channels, int numSam
                     runSteps (i * numSteps / framesPerVector, (i + 1) * numSteps / framesPerVector);
             }
 
-            if (filterShowsOverflow && __builtin_expect (! historyFinite(), 0))
+            if (LowCut && filterShowsOverflow && __builtin_expect (! historyFinite(), 0))
             {
                 fv1 = fv1Before;
                 fv2 = fv2Before;
@@ -985,10 +993,13 @@ inline void processBlock (KernelChannel* channels, int numChannels, int numSampl
 {
     if (numChannels < 1 || numSamples < 1)
         return;
+    const bool lowCut = channels[0].lowCut->run || (numChannels > 1 && channels[1].lowCut->run);
     if (numChannels == 1)
-        processChannels<1> (channels, numSamples, settings);
+        lowCut ? processChannels<1, true> (channels, numSamples, settings)
+               : processChannels<1, false> (channels, numSamples, settings);
     else
-        processChannels<2> (channels, numSamples, settings);
+        lowCut ? processChannels<2, true> (channels, numSamples, settings)
+               : processChannels<2, false> (channels, numSamples, settings);
 }
 
 // Elementwise entry points for tests.
