@@ -24,7 +24,9 @@
 // One loop runs all five, each on an earlier vector of frames than the one
 // before it (a software pipeline): no part of one pass waits for another part
 // of the same pass, so the processor can run the vector work while a recursion
-// waits for its division.
+// waits for its division. The passes where every stage has a whole vector are
+// compiled apart from those that fill and drain the pipeline, and a block in
+// which no low cut runs is compiled without the filter.
 #include "BlockKernel.h"
 
 #if defined(VANTORIL_KERNEL_NEON)
