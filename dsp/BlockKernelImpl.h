@@ -996,12 +996,14 @@ inline void processBlock (KernelChannel* channels, int numChannels, int numSampl
     if (numChannels < 1 || numSamples < 1)
         return;
     const bool lowCut = channels[0].lowCut->run || (numChannels > 1 && channels[1].lowCut->run);
-    if (numChannels == 1)
-        lowCut ? processChannels<1, true> (channels, numSamples, settings)
-               : processChannels<1, false> (channels, numSamples, settings);
+    if (numChannels == 1 && lowCut)
+        processChannels<1, true> (channels, numSamples, settings);
+    else if (numChannels == 1)
+        processChannels<1, false> (channels, numSamples, settings);
+    else if (lowCut)
+        processChannels<2, true> (channels, numSamples, settings);
     else
-        lowCut ? processChannels<2, true> (channels, numSamples, settings)
-               : processChannels<2, false> (channels, numSamples, settings);
+        processChannels<2, false> (channels, numSamples, settings);
 }
 
 // Elementwise entry points for tests.

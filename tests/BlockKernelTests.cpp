@@ -3,6 +3,7 @@
 #include "ProcessorFixture.h"
 
 #include "BlockKernel.h"
+#include "LowCutFilter.h"
 
 #include <cfloat>
 #include <cstring>
@@ -283,6 +284,56 @@ TEST_P (BlockKernelTest, MatchesThePerSamplePathOnNonFiniteAndExtremeInput)
         const auto clean = programme (48000.0, 4);
         EXPECT_LE (pair.run (40, [&] (int ch, long k) { return 12.0f * clean (ch, k); }), 1e-6) << "drive " << drive;
         pair.expectSameState ("loud, drive " + std::to_string (drive));
+    }
+}
+
+// A stereo block in which only one channel's low cut runs gives each channel
+// exactly what a mono block of that channel alone gives (the channels share no
+// state), with the filter where it runs and without it where it does not.
+TEST_P (BlockKernelTest, OneChannelsLowCutRunsOnlyInThatChannel)
+{
+    using namespace vantoril;
+    constexpr int numSamples = 300; // long enough that mono blocks take the same kernel
+    const auto signal = programme (48000.0, 13);
+    // A second-order high-pass near 80 Hz at 48 kHz.
+    const float highPass[5] = { 0.9926f, -1.9852f, 0.9926f, -1.9851f, 0.9853f };
+
+    for (int filtered = 0; filtered < 2; ++filtered)
+    {
+        CompressorChannel stereo[2], mono[2];
+        LowCutFilter filters[2];
+        filters[0].setCoefficients (highPass);
+        filters[1].setCoefficients (highPass);
+        LowCutState stereoCuts[2], monoCuts[2];
+        std::vector<float> stereoSamples[2], monoSamples[2];
+        KernelChannel stereoChannels[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (auto* c : { &stereo[ch], &mono[ch] })
+            {
+                c->setSampleRate (48000.0);
+                c->threshold = 0.1;
+            }
+            stereoCuts[ch] = monoCuts[ch] = filters[ch].takeState (ch == filtered);
+            for (int k = 0; k < numSamples; ++k)
+                stereoSamples[ch].push_back (signal (ch, k));
+            monoSamples[ch] = stereoSamples[ch];
+            stereoChannels[ch] = { &stereo[ch], &stereoCuts[ch], stereoSamples[ch].data(), 0.0f };
+        }
+
+        const BlockSettings settings;
+        GetParam().kernel (stereoChannels, 2, numSamples, settings);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            KernelChannel alone { &mono[ch], &monoCuts[ch], monoSamples[ch].data(), 0.0f };
+            GetParam().kernel (&alone, 1, numSamples, settings);
+            EXPECT_EQ (stereoSamples[ch], monoSamples[ch]) << "low cut in channel " << filtered << ", channel " << ch;
+            EXPECT_EQ (stereoCuts[ch].v1, monoCuts[ch].v1) << "channel " << ch;
+            EXPECT_EQ (stereoChannels[ch].magnitude, alone.magnitude) << "channel " << ch;
+        }
+        // The filter ran in its channel only: its history moved, the other's did not.
+        EXPECT_NE (stereoCuts[filtered].v1, 0.0f);
+        EXPECT_EQ (stereoCuts[1 - filtered].v1, 0.0f);
     }
 }
 
