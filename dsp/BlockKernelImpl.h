@@ -490,18 +490,26 @@ VANTORIL_KERNEL_INLINE CurveWork curveStart (const double* level, const CurveCon
 
 VANTORIL_KERNEL_INLINE void curveMiddle (CurveWork& c) noexcept { c.sum = dmath::exp (c.exponent) + 1.0; }
 
+// The rare lanes whose exponential leaves its range, through the per-sample
+// path's gain computer; out of line, so that the kernel's hot code stays small.
+__attribute__ ((noinline, cold)) inline void targetsOutsideRange (const CurveWork& c, double* target,
+                                                                  const CurveConstants& cc) noexcept
+{
+    for (int lane = 0; lane < W; ++lane)
+        if (! (std::abs (c.exponent[lane]) < 700.0))
+            target[lane] = referenceTarget (c.v[lane], cc.thresholdDb[lane], cc.knee[lane], cc.ratio[lane]);
+}
+
 VANTORIL_KERNEL_INLINE void curveEnd (const CurveWork& c, double* target, const CurveConstants& cc) noexcept
 {
     const VD curve = dmath::log (c.sum) * cc.scale;
-    VD g = c.db > floorDb ? curve : VD {};
+    const VD g = c.db > floorDb ? curve : VD {};
     // The detector keeps its value between about 1e-10 and 1e83, so only the
     // exponential can leave its range (NaN included).
     const VL outside = ! (absolute (c.exponent) < 700.0);
-    if (__builtin_expect (anyLane (outside), 0))
-        for (int lane = 0; lane < W; ++lane)
-            if (outside[lane])
-                g[lane] = referenceTarget (c.v[lane], cc.thresholdDb[lane], cc.knee[lane], cc.ratio[lane]);
     storeVector (target, g);
+    if (__builtin_expect (anyLane (outside), 0))
+        targetsOutsideRange (c, target, cc);
 }
 
 // Interleaves the next framesPerVector<2> samples of two channels: l0 r0 l1 r1 ...
@@ -916,6 +924,8 @@ VANTORIL_KERNEL_INLINE void processChannels (KernelChannel* channels, int numSam
             const D4 detectorBefore = detector;
             const D2 smoothedBefore = smoothed, slowdownBefore = slowdown;
             const L2 heavyBefore = heavy;
+            // Unrolled, so that the steps between the frames are placed at compile time.
+#pragma GCC unroll 8
             for (int i = 0; i < framesPerVector; ++i)
             {
                 frame (i, true, true, true, ! filterShowsOverflow);

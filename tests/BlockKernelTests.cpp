@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -247,13 +248,15 @@ TEST_P (BlockKernelTest, MatchesThePerSamplePathWhileParametersChange)
 }
 
 // Non-finite and extreme samples: both paths treat them as silence and stay
-// finite, with the low cut overflowing on FLT_MAX.
+// finite, with the low cut overflowing on FLT_MAX. With the hard knee, the
+// detector's leap on FLT_MAX takes the curve's exponential out of its range.
 TEST_P (BlockKernelTest, MatchesThePerSamplePathOnNonFiniteAndExtremeInput)
 {
-    for (float lowCut : { 0.0f, 0.5f })
+    for (const auto& [lowCut, knee] : { std::pair { 0.0f, 1.0f }, { 0.5f, 1.0f }, { 0.0f, 0.0f } })
     {
         PathPair pair (GetParam().kernel, 2, 44100.0, 100);
         pair.set (vantoril::params::lowCut, lowCut);
+        pair.set (vantoril::params::knee, knee);
         pair.set (vantoril::params::drive, 0.7f);
         // 1.9e38 overflows the low cut's history to infinity (FLT_MAX to NaN),
         // so the filter's next output is infinite.
@@ -267,11 +270,12 @@ TEST_P (BlockKernelTest, MatchesThePerSamplePathOnNonFiniteAndExtremeInput)
                 return specials[(k / 97) % 7];
             return clean (ch, k);
         };
-        EXPECT_LE (pair.run (60, dirty), 1e-6) << "low cut " << lowCut;
+        const std::string where = "low cut " + std::to_string (lowCut) + ", knee " + std::to_string (knee);
+        EXPECT_LE (pair.run (60, dirty), 1e-6) << where;
         // Right after the overflows (the detectors still far from their resting values).
-        pair.expectSameState ("dirty, low cut " + std::to_string (lowCut));
-        EXPECT_LE (pair.run (60, clean), 1e-6) << "low cut " << lowCut;
-        pair.expectSameState ("low cut " + std::to_string (lowCut));
+        pair.expectSameState ("dirty, " + where);
+        EXPECT_LE (pair.run (60, clean), 1e-6) << where;
+        pair.expectSameState (where);
     }
 
     // Far above full scale the drive stage's exponentials leave their table
