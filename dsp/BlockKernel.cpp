@@ -60,7 +60,9 @@ bool cpuRunsAvx2() noexcept
 bool cpuRunsAvx512() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && cpuRunsAvx2();
+    // VL: the kernel's 128- and 256-bit operations select through mask registers too.
+    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl") &&
+        cpuRunsAvx2();
 }
 
 // Every x86-64 processor has SSE2.

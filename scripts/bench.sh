@@ -16,7 +16,7 @@ has() { case " $flags " in *" $1 "*) return 0 ;; esac; return 1; }
 paths="per-sample"
 if [ "$(uname -m)" = x86_64 ]; then paths="sse2 $paths"; fi
 if has avx2 && has fma; then paths="avx2 $paths"; fi
-if has avx512f && has avx512dq && has avx2 && has fma; then paths="avx512 $paths"; fi
+if has avx512f && has avx512dq && has avx512vl && has avx2 && has fma; then paths="avx512 $paths"; fi
 if [ "$(uname -m)" = aarch64 ]; then paths="neon $paths"; fi
 
 label() {
