@@ -492,11 +492,11 @@ VANTORIL_KERNEL_INLINE void curveMiddle (CurveWork& c) noexcept { c.sum = dmath:
 
 // The rare lanes whose exponential leaves its range, through the per-sample
 // path's gain computer; out of line, so that the kernel's hot code stays small.
-__attribute__ ((noinline, cold)) inline void targetsOutsideRange (const CurveWork& c, double* target,
+__attribute__ ((noinline, cold)) inline void targetsOutsideRange (const CurveWork& c, const VL& outside, double* target,
                                                                   const CurveConstants& cc) noexcept
 {
     for (int lane = 0; lane < W; ++lane)
-        if (! (std::abs (c.exponent[lane]) < 700.0))
+        if (outside[lane])
             target[lane] = referenceTarget (c.v[lane], cc.thresholdDb[lane], cc.knee[lane], cc.ratio[lane]);
 }
 
@@ -509,7 +509,7 @@ VANTORIL_KERNEL_INLINE void curveEnd (const CurveWork& c, double* target, const 
     const VL outside = ! (absolute (c.exponent) < 700.0);
     storeVector (target, g);
     if (__builtin_expect (anyLane (outside), 0))
-        targetsOutsideRange (c, target, cc);
+        targetsOutsideRange (c, outside, target, cc);
 }
 
 // Interleaves the next framesPerVector<2> samples of two channels: l0 r0 l1 r1 ...
