@@ -266,17 +266,19 @@ void ZDQVuMeter::paintButton (juce::Graphics& g, bool, bool)
     // of blending both pictures over the whole redrawn area.
     const auto resolution = vantoril::artwork::resolutionFor (g);
     const bool doubled = resolution == vantoril::artwork::Resolution::doubled;
-    const bool pixelForPixel = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f; // so not doubled
+    // (A context drawn pixel for pixel never gets the doubled pictures.)
+    const bool pixelForPixel = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    const auto opaque = getOpaqueArea();
 
     g.setColour (juce::Colours::black);
     {
         juce::Graphics::ScopedSaveState state (g);
         if (pixelForPixel)
-            g.excludeClipRegion (getOpaqueArea());
+            g.excludeClipRegion (opaque);
         vantoril::artwork::drawAt (g, doubled ? vantoril::artwork::meterFace (resolution) : faceImage, resolution, 0, 0);
     }
     if (pixelForPixel)
-        vantoril::artwork::drawAt (g, opaqueFace(), resolution, getOpaqueArea().getX(), getOpaqueArea().getY());
+        vantoril::artwork::drawAt (g, opaqueFace(), resolution, opaque.getX(), opaque.getY());
 
     const float theta = geo::meterAngle (level);
 
