@@ -198,6 +198,11 @@ VANTORIL_KERNEL_INLINE F4 absolute4 (F4 x) noexcept { return bitCast<F4> (bitCas
 // 2^r from a cubic; both in double precision, then rounded once to float.
 // The same operations in the same order give the same float for every input
 // (checked against the library over all floats in the ranges used here).
+// Nothing less exact would do: at small drive amounts the drive stage's
+// 2 / (e + 1) - 1 cancels and its makeup scale (about 20 at drive 0) magnifies
+// the rounding of e, so one float step in e, or in the gain before it, moves
+// the output by up to about 1.2e-6 (the single-precision stage as a whole
+// lies up to 3.2e-6 from exact arithmetic at drive 0).
 namespace libmfloat
 {
 alignas (64) constexpr std::uint64_t powersOfTwo[32] = {
